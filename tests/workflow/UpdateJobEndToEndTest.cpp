@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "base/Shell.h"
+#include "support/Peer.h"
 #include "support/Sandbox.h"
 #include "support/TestServer.h"
 
@@ -61,14 +62,43 @@ class UpdateJobEndToEnd : public ::testing::Test {
         secret);
   }
   // Starts the update of the sandbox's application to that version, with
-  // no key to check it with unless given.
+  // no key to check it with unless given; the variables given win.
   void Start(testing::ToolRun& run, const std::string& version, uint16_t port = 0,
-             const std::string& repapp = kApplication, const std::string& key = "") {
-    run.Start({"--REPAPP:" + run.At(repapp), "--MAJ:" + version},
-              {{"VELMARIS_VOLUMES", run.At("/Volumes")},
-               {"VELMARIS_UPDATE_HOST", "127.0.0.1:" + std::to_string(port ? port : mPythonPort)},
-               {"VELMARIS_STALL_SECONDS", "3"},
-               {"VELMARIS_UPDATE_PUBLIC_KEY", key}});
+             const std::string& repapp = kApplication, const std::string& key = "",
+             std::map<std::string, std::string> variables = {}) {
+    variables.insert({{"VELMARIS_VOLUMES", run.At("/Volumes")},
+                      {"VELMARIS_UPDATE_HOST", "127.0.0.1:" + std::to_string(port ? port : mPythonPort)},
+                      {"VELMARIS_STALL_SECONDS", "3"},
+                      {"VELMARIS_UPDATE_PUBLIC_KEY", key}});
+    run.Start({"--REPAPP:" + run.At(repapp), "--MAJ:" + version}, variables);
+  }
+  // Waits for the run's end: the messages on stderr in order, the failure's
+  // dialog when one of them is, the application of that version with
+  // nothing left beside it, what the re-opened one wrote. Gives stderr.
+  static std::string ExpectEnd(testing::ToolRun& run, const std::vector<std::string>& messages,
+                               const std::string& installed, const std::string& application = kApplication,
+                               const std::string& opened = "") {
+    const std::string errors = run.Finish();
+    size_t from = 0;
+    for (const std::string& message : messages) {
+      from = errors.find(message, from);
+      EXPECT_NE(from, std::string::npos) << message << " not in\n" << errors;
+    }
+    const bool failed = std::ranges::any_of(messages, [](const std::string& m) { return m.starts_with("Errors"); });
+    EXPECT_EQ(errors.find("Errors encountered") != std::string::npos, failed) << errors;
+    EXPECT_EQ(errors.find("fresh"), std::string::npos) << errors;
+    EXPECT_EQ(testing::InstalledVersion(run.At(application)), installed);
+    ExpectNothingLeft(run, application);
+    EXPECT_EQ(run.Opened(!opened.empty()), opened);
+    return errors;
+  }
+  // Two key pairs of minisign's, a and b; the first's public key.
+  std::string MakeKeys() {
+    Shell sh;
+    sh.Execute("cd '" + Files() + "/..' && minisign -G -W -p a.pub -s a.key >/dev/null && " +
+               "minisign -G -W -p b.pub -s b.key >/dev/null");
+    EXPECT_EQ(sh.ErrorCode(), 0) << "minisign is missing: scripts/setup installs it";
+    return QString::fromStdString(testing::ReadFile(Files() + "/../a.pub")).split('\n').at(1).toStdString();
   }
   // Nothing left of the update but the application: no copy beside it, no
   // download, no volume.
@@ -86,16 +116,12 @@ class UpdateJobEndToEnd : public ::testing::Test {
 };
 
 TEST_F(UpdateJobEndToEnd, EveryRoadEndsAsDescribedAndNothingSmuggledRuns) {
-  // Two key pairs of minisign's; with the first one's public key, only an
-  // archive that it signed under its own name installs.
-  Shell sh;
-  sh.Execute("cd '" + Files() + "/..' && minisign -G -W -p a.pub -s a.key >/dev/null && " +
-             "minisign -G -W -p b.pub -s b.key >/dev/null");
-  ASSERT_EQ(sh.ErrorCode(), 0) << "minisign is missing: scripts/setup installs it";
-  const std::string key =
-      QString::fromStdString(testing::ReadFile(Files() + "/../a.pub")).split('\n').at(1).toStdString();
+  // With the first key pair's public key, only an archive that it signed
+  // under its own name installs.
+  const std::string key = MakeKeys();
   MakeRelease("2.0.0", 0, "a.key");
   MakeRelease("2.1.0", 0, "a.key");
+  Shell sh;
   sh.Execute("printf x | dd of=" + Files() + "/Velmaris_2.1.0.dmg.zip bs=1 seek=5000 conv=notrunc 2>/dev/null");
   MakeRelease("2.2.0");
   MakeRelease("2.3.0", 0, "b.key");
@@ -219,23 +245,86 @@ TEST_F(UpdateJobEndToEnd, EveryRoadEndsAsDescribedAndNothingSmuggledRuns) {
   }
   for (Row& row : rows) {
     SCOPED_TRACE(row.name);
-    testing::ToolRun& run = row.run;
-    const std::string errors = run.Finish();
-    size_t from = 0;
-    for (const std::string& message : row.messages) {
-      from = errors.find(message, from);
-      EXPECT_NE(from, std::string::npos) << message << " not in\n" << errors;
-    }
-    const bool failed = std::ranges::any_of(row.messages, [](const std::string& m) { return m.starts_with("Errors"); });
-    EXPECT_EQ(errors.find("Errors encountered") != std::string::npos, failed) << errors;
-    EXPECT_EQ(errors.find("fresh"), std::string::npos) << errors;
+    const std::string errors = ExpectEnd(row.run, row.messages, row.installed, row.application, row.opened);
     if (!row.key.empty()) {
       EXPECT_EQ(errors.find("not authenticated"), std::string::npos) << errors;
     }
-    EXPECT_EQ(testing::InstalledVersion(run.At(row.application)), row.installed);
-    ExpectNothingLeft(run, row.application);
-    EXPECT_FALSE(fs::exists(run.At("/home/smuggled")));
-    EXPECT_EQ(run.Opened(!row.opened.empty()), row.opened);
+    EXPECT_FALSE(fs::exists(row.run.At("/home/smuggled")));
+  }
+}
+
+// The hosts that publishers use: nginx over TLS, its certificate from a test
+// authority that SSL_CERT_FILE names, and its 301 from http to https;
+// tinyproxy asking for credentials. Each failure takes the download's road
+// with its reason on stderr.
+TEST_F(UpdateJobEndToEnd, HTTPSRedirectsAndProxies) {
+  QTemporaryDir peers;
+  std::string tls, plain, redirect, proxy;
+  for (std::string* port : {&tls, &plain, &redirect, &proxy})
+    *port = std::to_string(testing::TestServer::RefusingPort());
+  fs::create_directories(peers.filePath("nginx/tls.d").toStdString());
+  testing::WriteFile(peers.filePath("nginx/tls.d/test.conf").toStdString(),
+                     "location ~ _loop { absolute_redirect off; return 302 $uri; }\nlocation ~ _down { return 301 "
+                     "http://127.0.0.1:" +
+                         plain + "/downloads/files/Velmaris_2.0.0.dmg.zip; }\n");
+  testing::Peer nginx(VELMARIS_SOURCE_DIR "/tests/support/serve-nginx",
+                      {peers.filePath("nginx"), mWeb.path(), tls.c_str(), plain.c_str(), redirect.c_str()});
+  testing::Peer tinyproxy(VELMARIS_SOURCE_DIR "/tests/support/serve-tinyproxy",
+                          {peers.filePath("tinyproxy"), proxy.c_str(), "user", "secret"});
+  for (auto [peer, port] : {std::pair{&nginx, tls}, {&tinyproxy, proxy}}) {
+    if (!peer->Listens("127.0.0.1", std::stoi(port))) GTEST_SKIP() << peer->Why();
+  }
+  const std::string key = MakeKeys(), https = "https://127.0.0.1:" + tls;
+  MakeRelease("2.0.0", 0, "a.key");
+  const std::map<std::string, std::string> trusted = {{"VELMARIS_UPDATE_HOST", https},
+                                                      {"SSL_CERT_FILE", peers.filePath("nginx/ca.pem").toStdString()}};
+  const auto with = [&trusted](std::map<std::string, std::string> more) {
+    more.insert(trusted.begin(), trusted.end());
+    return more;
+  };
+  struct Row {
+    const char* name;
+    std::map<std::string, std::string> variables;
+    std::string reason = "";  // of a failure
+    std::string version = "2.0.0";
+    testing::ToolRun run = {};
+  } rows[] = {
+      {.name = "https", .variables = trusted},
+      {.name = "http redirected to https, the signature too",
+       .variables = with({{"VELMARIS_UPDATE_HOST", "127.0.0.1:" + redirect}, {"VELMARIS_UPDATE_PUBLIC_KEY", key}})},
+      {.name = "an untrusted authority",
+       .variables = {{"VELMARIS_UPDATE_HOST", https}},
+       .reason = "certificate is not trusted"},
+      {.name = "a wrong host name",
+       .variables = with({{"VELMARIS_UPDATE_HOST", "https://localhost:" + tls}}),
+       .reason = "host name mismatch"},
+      {.name = "https redirected to http",
+       .variables = trusted,
+       .reason = "redirect from https to http refused",
+       .version = "down"},
+      {.name = "a redirect loop", .variables = trusted, .reason = "redirect loop", .version = "loop"},
+      {.name = "https through the proxy", .variables = with({{"https_proxy", "user:secret@127.0.0.1:" + proxy}})},
+      {.name = "https through the proxy, a wrong password",
+       .variables = with({{"HTTPS_PROXY", "http://user:x@127.0.0.1:" + proxy}}),
+       .reason = "refused the credentials ("},
+      {.name = "http through the proxy", .variables = {{"http_proxy", "http://user:secret@127.0.0.1:" + proxy}}},
+      {.name = "http through the proxy, no credentials",
+       .variables = {{"http_proxy", "127.0.0.1:" + proxy}},
+       .reason = "asks for credentials (407)"},
+      {.name = "no_proxy", .variables = {{"http_proxy", "127.0.0.1:1"}, {"no_proxy", "example.com, 127.0.0.1"}}},
+  };
+  for (Row& row : rows) {
+    testing::MakeApplication(row.run.At(kApplication), "1");
+    fs::create_directories(row.run.At("/home/Downloads"));
+    Start(row.run, row.version, 0, kApplication, "", row.variables);
+  }
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string version = row.reason.empty() ? "2.0.0" : "1";
+    ExpectEnd(row.run,
+              row.reason.empty() ? std::vector<std::string>{"100%", "Update installation in progress..."}
+                                 : std::vector<std::string>{row.reason, "Errors encountered in downloading"},
+              version, kApplication, "opened " + version + "\n");
   }
 }
 
