@@ -15,6 +15,7 @@
 #include <set>
 
 #include "base/Shell.h"
+#include "support/Peer.h"
 #include "support/Sandbox.h"
 #include "support/TestServer.h"
 
@@ -407,6 +408,87 @@ TEST_F(UpdateJobEndToEnd, EveryRoadEndsAsDescribedAndNothingSmuggledRuns) {
     }
     EXPECT_FALSE(fs::exists(run.At("/home/smuggled")));
     EXPECT_EQ(run.Opened(!row.opened.empty()), row.opened);
+  }
+}
+
+// The hosts that publishers use: nginx over TLS, its certificate from a test
+// authority that SSL_CERT_FILE names, and its 301 from http to https;
+// tinyproxy asking for credentials. Each failure takes the download's road
+// with its reason on stderr.
+TEST_F(UpdateJobEndToEnd, HTTPSRedirectsAndProxies) {
+  QTemporaryDir peers;
+  std::string tls, plain, redirect, proxy;
+  for (std::string* port : {&tls, &plain, &redirect, &proxy})
+    *port = std::to_string(testing::TestServer::RefusingPort());
+  fs::create_directories(peers.filePath("nginx/tls.d").toStdString());
+  testing::WriteFile(peers.filePath("nginx/tls.d/test.conf").toStdString(),
+                     "location ~ _loop { absolute_redirect off; return 302 $uri; }\nlocation ~ _down { return 301 "
+                     "http://127.0.0.1:" +
+                         plain + "/downloads/files/Velmaris_2.0.0.dmg.zip; }\n");
+  testing::Peer nginx(VELMARIS_SOURCE_DIR "/tests/support/serve-nginx",
+                      {peers.filePath("nginx"), mWeb.path(), tls.c_str(), plain.c_str(), redirect.c_str()});
+  testing::Peer tinyproxy(VELMARIS_SOURCE_DIR "/tests/support/serve-tinyproxy",
+                          {peers.filePath("tinyproxy"), proxy.c_str(), "user", "secret"});
+  for (auto [peer, port] : {std::pair{&nginx, tls}, {&tinyproxy, proxy}}) {
+    if (!peer->Listens("127.0.0.1", std::stoi(port))) GTEST_SKIP() << peer->Why();
+  }
+  Shell sh;
+  sh.Execute("cd '" + Files() + "/..' && minisign -G -W -p a.pub -s a.key >/dev/null");
+  const std::string key =
+      QString::fromStdString(testing::ReadFile(Files() + "/../a.pub")).split('\n').at(1).toStdString();
+  const std::string https = "https://127.0.0.1:" + tls;
+  MakeRelease("2.0.0", 0, "a.key");
+  const std::map<std::string, std::string> trusted = {{"VELMARIS_UPDATE_HOST", https},
+                                                      {"SSL_CERT_FILE", peers.filePath("nginx/ca.pem").toStdString()}};
+  const auto with = [&trusted](std::map<std::string, std::string> more) {
+    more.insert(trusted.begin(), trusted.end());
+    return more;
+  };
+  struct Row {
+    const char* name;
+    std::map<std::string, std::string> variables;
+    std::string reason = "";  // of a failure
+    std::string version = "2.0.0";
+    testing::ToolRun run = {};
+  } rows[] = {
+      {.name = "https", .variables = trusted},
+      {.name = "http redirected to https, the signature too",
+       .variables = with({{"VELMARIS_UPDATE_HOST", "127.0.0.1:" + redirect}, {"VELMARIS_UPDATE_PUBLIC_KEY", key}})},
+      {.name = "an untrusted authority",
+       .variables = {{"VELMARIS_UPDATE_HOST", https}},
+       .reason = "certificate is not trusted"},
+      {.name = "a wrong host name",
+       .variables = with({{"VELMARIS_UPDATE_HOST", "https://localhost:" + tls}}),
+       .reason = "host name mismatch"},
+      {.name = "https redirected to http",
+       .variables = trusted,
+       .reason = "redirect from https to http refused",
+       .version = "down"},
+      {.name = "a redirect loop", .variables = trusted, .reason = "redirect loop", .version = "loop"},
+      {.name = "https through the proxy", .variables = with({{"https_proxy", "user:secret@127.0.0.1:" + proxy}})},
+      {.name = "https through the proxy, a wrong password",
+       .variables = with({{"HTTPS_PROXY", "http://user:x@127.0.0.1:" + proxy}}),
+       .reason = "refused the credentials ("},
+      {.name = "http through the proxy", .variables = {{"http_proxy", "http://user:secret@127.0.0.1:" + proxy}}},
+      {.name = "http through the proxy, no credentials",
+       .variables = {{"http_proxy", "127.0.0.1:" + proxy}},
+       .reason = "asks for credentials (407)"},
+      {.name = "no_proxy", .variables = {{"http_proxy", "127.0.0.1:1"}, {"no_proxy", "example.com, 127.0.0.1"}}},
+  };
+  for (Row& row : rows) {
+    testing::MakeApplication(row.run.At(kApplication), "1");
+    fs::create_directories(row.run.At("/home/Downloads"));
+    Start(row.run, row.version, 0, kApplication, "", row.variables);
+  }
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string errors = row.run.Finish(), version = row.reason.empty() ? "2.0.0" : "1";
+    EXPECT_NE(errors.find(row.reason.empty() ? "Update installation in progress..." : row.reason), std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.find("Errors encountered in downloading") == std::string::npos, row.reason.empty()) << errors;
+    EXPECT_EQ(testing::InstalledVersion(row.run.At(kApplication)), version);
+    ExpectNothingLeft(row.run);
+    EXPECT_EQ(row.run.Opened(true), "opened " + version + "\n");
   }
 }
 
