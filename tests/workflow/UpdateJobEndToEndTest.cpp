@@ -18,6 +18,7 @@
 #include "base/Shell.h"
 #include "delta/DeltaFile.h"
 #include "delta/FileDescriptor.h"
+#include "support/Peer.h"
 #include "support/Sandbox.h"
 #include "support/TestServer.h"
 
@@ -218,6 +219,8 @@ TEST_F(UpdateJobEndToEnd, EveryRoadEndsAsDescribedAndNothingSmuggledRuns) {
     std::function<void(testing::ToolRun&)> before = [](testing::ToolRun& tool) {
       fs::create_directories(tool.At("/home/Downloads"));
     };
+    std::vector<std::string> log = {};  // in the update log, in order
+    std::function<void(const testing::ToolRun&, const std::string& errors)> after = {};
     std::map<std::string, std::string> variables = {};
     std::set<std::string> users = {};  // the user's files in Downloads, which stay
     int signal = 0;                    // sent once the condition holds
@@ -227,28 +230,68 @@ TEST_F(UpdateJobEndToEnd, EveryRoadEndsAsDescribedAndNothingSmuggledRuns) {
   } rows[] = {
       {.name = "success without a key",
        .messages = {installed[0], installed[1], "the archive is not authenticated", installed[2]},
-       .installed = "2.0.0"},
+       .installed = "2.0.0",
+       .log = {"update job: ", "to 2.0.0", "/downloads/files/Velmaris_2.0.0.dmg.zip: 200 OK, ", " bytes in ",
+               "signature: no update key", "command: unzip", "(exit status 0)", "command: ditto",
+               "installation: the new application stands at ", "command: open", "end of the run"}},
+      // Past 1 MiB the log moves aside; a log that can't be written changes nothing.
+      {.name = "a log of 1 MiB",
+       .messages = installed,
+       .installed = "2.0.0",
+       .before =
+           [](testing::ToolRun& run) {
+             fs::create_directories(run.At("/home/.local/state/Velmaris"));
+             testing::WriteFile(run.At("/home/.local/state/Velmaris/VelmarisMAJ.log"), std::string(1 << 20, '.'));
+           },
+       .log = {"started: ", "end of the run"},
+       .after =
+           [](const testing::ToolRun& run, const std::string&) {
+             EXPECT_EQ(testing::ReadFile(run.At("/home/.local/state/Velmaris/VelmarisMAJ.log.1")),
+                       std::string(1 << 20, '.'));
+           }},
+      {.name = "no log can be written",
+       .messages = installed,
+       .installed = "2.0.0",
+       .before =
+           [](testing::ToolRun& run) {
+             fs::create_directories(run.At("/home/.local/state"));
+             testing::WriteFile(run.At("/home/.local/state/Velmaris"), "");
+           }},
       {.name = "signed", .messages = installed, .installed = "2.0.0", .key = key},
       {.name = "signed, then changed",
        .version = "2.1.0",
-       .messages = {"100%", "the signature does not verify", kDownloadFailed},
+       .messages = {"100%", kDownloadFailed, "the signature does not verify"},
        .key = key},
       {.name = "not signed",
        .version = "2.2.0",
-       .messages = {"the signature's download failed: the server answered 404", kDownloadFailed},
+       .messages = {kDownloadFailed, "the signature's download failed: http://127.0.0.1:", ".minisig: 404"},
        .key = key},
       {.name = "signed with another key",
        .version = "2.3.0",
-       .messages = {"the key id does not match the key", kDownloadFailed},
+       .messages = {kDownloadFailed, "the key id does not match the key"},
        .key = key},
       {.name = "an older signed archive under the new name",
        .version = "2.4.0",
-       .messages = {"the trusted comment names another file", kDownloadFailed},
+       .messages = {kDownloadFailed, "the trusted comment names another file"},
        .key = key},
-      {.name = "a 404 page", .version = "9.9.9", .messages = {kDownloadFailed}},
-      {.name = "a 404 page over 10000 bytes", .port = notFound.Port(), .messages = {kDownloadFailed}},
-      {.name = "a refused connection", .port = testing::TestServer::RefusingPort(), .messages = {kDownloadFailed}},
-      {.name = "an archive cut short", .port = cutShort.Port(), .messages = {kDownloadFailed}},
+      {.name = "a 404 page",
+       .version = "9.9.9",
+       .messages = {kDownloadFailed, "Velmaris_9.9.9.dmg.zip: 404 File not found", "Update log: "},
+       .log = {"started: ", "update job: ", "Velmaris.app, version 1, to 9.9.9", "download: GET http://127.0.0.1:",
+               "/downloads/files/Velmaris_9.9.9.dmg.zip: 404 File not found", "failure: the download failed: http://",
+               "dialog: Errors encountered in downloading", "command: open", "(exit status 0)", "end of the run"}},
+      // Not one percentage of the error page shows.
+      {.name = "a 404 page over 10000 bytes",
+       .port = notFound.Port(),
+       .messages = {kDownloadFailed, ": 404 Not Found"},
+       .after = [](const testing::ToolRun&,
+                   const std::string& errors) { EXPECT_EQ(errors.find('%'), std::string::npos); }},
+      {.name = "a refused connection",
+       .port = testing::TestServer::RefusingPort(),
+       .messages = {kDownloadFailed, "connection refused by 127.0.0.1:"}},
+      {.name = "an archive cut short",
+       .port = cutShort.Port(),
+       .messages = {kDownloadFailed, ": the connection ended after 20000 of "}},
       {.name = "a corrupt zip", .version = "3.0.0"},
       {.name = "no Velmaris.app in the image", .version = "4.0.0"},
       {.name = "Velmaris.app a file", .version = "5.0.0"},
@@ -257,7 +300,9 @@ TEST_F(UpdateJobEndToEnd, EveryRoadEndsAsDescribedAndNothingSmuggledRuns) {
       {.name = "Velmaris.app a link to the root", .version = "8.0.0"},
       {.name = "Contents/MacOS a link", .version = "9.0.0"},
       {.name = "no bundle to replace", .application = "/Applications/Velmaris"},
-      {.name = "a stalled server", .port = stalled.Port(), .messages = {kDownloadFailed}},
+      {.name = "a stalled server",
+       .port = stalled.Port(),
+       .messages = {kDownloadFailed, "nothing arrived from http://127.0.0.1:"}},
       // Headless, the amount shows as the percentage does, the last one too.
       {.name = "no length, then a stall",
        .port = noLength.Port(),
@@ -285,7 +330,7 @@ TEST_F(UpdateJobEndToEnd, EveryRoadEndsAsDescribedAndNothingSmuggledRuns) {
       {.name = "the disk image a folder", .version = "14.0.0"},
       {.name = "another application's bundle",
        .version = "10.0.0",
-       .messages = {"is not app.velmaris.Velmaris", kInstallFailed}},
+       .messages = {kInstallFailed, "is not app.velmaris.Velmaris"}},
       {.name = "setuid and writable for all", .version = "11.0.0", .messages = {installed[2]}, .installed = "11.0.0"},
       {.name = "a fifo in the bundle", .version = "12.0.0"},
       {.name = "a value cut at \"--\"",
@@ -295,9 +340,9 @@ TEST_F(UpdateJobEndToEnd, EveryRoadEndsAsDescribedAndNothingSmuggledRuns) {
        .opened = ""},
       {.name = "a version of nearly 128 KiB, the most that an argument may hold",
        .version = std::string(130000, '1'),
-       .messages = {"no version number", kDownloadFailed}},
+       .messages = {kDownloadFailed, "no version number"}},
       {.name = "HOME not absolute",
-       .messages = {"HOME is not set to an absolute path", kDownloadFailed},
+       .messages = {kDownloadFailed, "HOME is not set to an absolute path"},
        .variables = {{"HOME", "home"}}},
       {.name = "the lock's folder a link elsewhere",
        .messages = installed,
@@ -350,11 +395,15 @@ TEST_F(UpdateJobEndToEnd, EveryRoadEndsAsDescribedAndNothingSmuggledRuns) {
     EXPECT_EQ(row.signalled, row.signal != 0);
     testing::ToolRun& run = row.run;
     const std::string errors = run.Finish();
-    size_t from = 0;
-    for (const std::string& message : row.messages) {
-      from = errors.find(message, from);
-      EXPECT_NE(from, std::string::npos) << message << " not in\n" << errors;
+    const std::string log = testing::ReadFile(run.At("/home/.local/state/Velmaris/VelmarisMAJ.log"));
+    for (const auto& [expected, in] : {std::pair{&row.messages, &errors}, std::pair{&row.log, &log}}) {
+      size_t from = 0;
+      for (const std::string& line : *expected) {
+        from = in->find(line, from);
+        EXPECT_NE(from, std::string::npos) << line << " not in\n" << *in;
+      }
     }
+    if (row.after) row.after(run, errors);
     const bool failed = std::ranges::any_of(row.messages, [](const std::string& m) { return m.starts_with("Errors"); });
     EXPECT_EQ(errors.find("Errors encountered") != std::string::npos, failed) << errors;
     EXPECT_EQ(errors.find("fresh"), std::string::npos) << errors;
@@ -507,6 +556,87 @@ TEST_F(UpdateJobEndToEnd, ADeltaBuildsTheNewTreeAndAnyDoubtTakesTheArchive) {
   }
   EXPECT_GT(served, 0U);
   EXPECT_LE(served, fs::file_size(Files() + "/Velmaris_11.dmg.zip") / 10);
+}
+
+// The hosts that publishers use: nginx over TLS, its certificate from a test
+// authority that SSL_CERT_FILE names, and its 301 from http to https;
+// tinyproxy asking for credentials. Each failure takes the download's road
+// with its reason on stderr.
+TEST_F(UpdateJobEndToEnd, HTTPSRedirectsAndProxies) {
+  QTemporaryDir peers;
+  std::string tls, plain, redirect, proxy;
+  for (std::string* port : {&tls, &plain, &redirect, &proxy})
+    *port = std::to_string(testing::TestServer::RefusingPort());
+  fs::create_directories(peers.filePath("nginx/tls.d").toStdString());
+  testing::WriteFile(peers.filePath("nginx/tls.d/test.conf").toStdString(),
+                     "location ~ _loop { absolute_redirect off; return 302 $uri; }\nlocation ~ _down { return 301 "
+                     "http://127.0.0.1:" +
+                         plain + "/downloads/files/Velmaris_2.0.0.dmg.zip; }\n");
+  testing::Peer nginx(VELMARIS_SOURCE_DIR "/tests/support/serve-nginx",
+                      {peers.filePath("nginx"), mWeb.path(), tls.c_str(), plain.c_str(), redirect.c_str()});
+  testing::Peer tinyproxy(VELMARIS_SOURCE_DIR "/tests/support/serve-tinyproxy",
+                          {peers.filePath("tinyproxy"), proxy.c_str(), "user", "secret"});
+  for (auto [peer, port] : {std::pair{&nginx, tls}, {&tinyproxy, proxy}}) {
+    if (!peer->Listens("127.0.0.1", std::stoi(port))) GTEST_SKIP() << peer->Why();
+  }
+  Shell sh;
+  sh.Execute("cd '" + Files() + "/..' && minisign -G -W -p a.pub -s a.key >/dev/null");
+  const std::string key =
+      QString::fromStdString(testing::ReadFile(Files() + "/../a.pub")).split('\n').at(1).toStdString();
+  const std::string https = "https://127.0.0.1:" + tls;
+  MakeRelease("2.0.0", 0, "a.key");
+  const std::map<std::string, std::string> trusted = {{"VELMARIS_UPDATE_HOST", https},
+                                                      {"SSL_CERT_FILE", peers.filePath("nginx/ca.pem").toStdString()}};
+  const auto with = [&trusted](std::map<std::string, std::string> more) {
+    more.insert(trusted.begin(), trusted.end());
+    return more;
+  };
+  struct Row {
+    const char* name;
+    std::map<std::string, std::string> variables;
+    std::string reason = "";  // of a failure
+    std::string version = "2.0.0";
+    testing::ToolRun run = {};
+  } rows[] = {
+      {.name = "https", .variables = trusted},
+      {.name = "http redirected to https, the signature too",
+       .variables = with({{"VELMARIS_UPDATE_HOST", "127.0.0.1:" + redirect}, {"VELMARIS_UPDATE_PUBLIC_KEY", key}})},
+      {.name = "an untrusted authority",
+       .variables = {{"VELMARIS_UPDATE_HOST", https}},
+       .reason = "certificate is not trusted"},
+      {.name = "a wrong host name",
+       .variables = with({{"VELMARIS_UPDATE_HOST", "https://localhost:" + tls}}),
+       .reason = "host name mismatch"},
+      {.name = "https redirected to http",
+       .variables = trusted,
+       .reason = "redirect from https to http refused",
+       .version = "down"},
+      {.name = "a redirect loop", .variables = trusted, .reason = "redirect loop", .version = "loop"},
+      {.name = "https through the proxy", .variables = with({{"https_proxy", "user:secret@127.0.0.1:" + proxy}})},
+      {.name = "https through the proxy, a wrong password",
+       .variables = with({{"HTTPS_PROXY", "http://user:x@127.0.0.1:" + proxy}}),
+       .reason = "refused the credentials ("},
+      {.name = "http through the proxy", .variables = {{"http_proxy", "http://user:secret@127.0.0.1:" + proxy}}},
+      {.name = "http through the proxy, no credentials",
+       .variables = {{"http_proxy", "127.0.0.1:" + proxy}},
+       .reason = "asks for credentials (407)"},
+      {.name = "no_proxy", .variables = {{"http_proxy", "127.0.0.1:1"}, {"no_proxy", "example.com, 127.0.0.1"}}},
+  };
+  for (Row& row : rows) {
+    testing::MakeApplication(row.run.At(kApplication), "1");
+    fs::create_directories(row.run.At("/home/Downloads"));
+    Start(row.run, row.version, 0, kApplication, "", row.variables);
+  }
+  for (Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string errors = row.run.Finish(), version = row.reason.empty() ? "2.0.0" : "1";
+    EXPECT_NE(errors.find(row.reason.empty() ? "Update installation in progress..." : row.reason), std::string::npos)
+        << errors;
+    EXPECT_EQ(errors.find("Errors encountered in downloading") == std::string::npos, row.reason.empty()) << errors;
+    EXPECT_EQ(testing::InstalledVersion(row.run.At(kApplication)), version);
+    ExpectNothingLeft(row.run);
+    EXPECT_EQ(row.run.Opened(true), "opened " + version + "\n");
+  }
 }
 
 // Killed at any moment, and every process it started with it, the tool
